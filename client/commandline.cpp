@@ -26,8 +26,10 @@ CommandLine::Result CommandLine::parse(const QStringList &arguments)
     const QCommandLineOption user(
         QStringLiteral("user"), tr("Sign in as user number N (default 1)."), QStringLiteral("N"));
     const QCommandLineOption server(QStringLiteral("server"),
-        tr("Use FILE as the server store (default HOME/server/store.sqlite)."),
-        QStringLiteral("FILE"));
+        tr("Use FILE, or the PostgreSQL database at "
+           "postgresql://USER[:PASSWORD]@HOST[:PORT]/DBNAME, as the server store "
+           "(default HOME/server/store.sqlite)."),
+        QStringLiteral("FILE|URL"));
     const QCommandLineOption catalogue(QStringLiteral("catalogue"),
         tr("Offer the recommended feeds of FILE instead of the built-in catalogue."),
         QStringLiteral("FILE"));
@@ -66,9 +68,12 @@ CommandLine::Result CommandLine::parse(const QStringList &arguments)
         tr("Without a window: write the subscriptions as an OPML list to FILE "
            "(- for standard output) and exit."),
         QStringLiteral("FILE"));
+    const QCommandLineOption copyStore(QStringLiteral("copy-store"),
+        tr("Copy every user of the server store FROM into the store TO (files or postgresql:// "
+           "addresses), all or nothing, and exit. Usage: pellix --copy-store FROM TO"));
 
     parser.addOptions({help, home, user, server, catalogue, brand, proxy, offline, messageLog, lang,
-        open, subscribe, update, quitAfterSync, importOpml, exportOpml});
+        open, subscribe, update, quitAfterSync, importOpml, exportOpml, copyStore});
     m_help = parser.helpText();
     // The usage line names the program as users call it, whatever its path.
     const qsizetype usageEnd = m_help.indexOf(QLatin1String(" [options]"));
@@ -81,6 +86,14 @@ CommandLine::Result CommandLine::parse(const QStringList &arguments)
     }
     if (parser.isSet(help))
         return Help;
+    if (parser.isSet(copyStore)) {
+        m_options.copyStore = parser.positionalArguments();
+        if (m_options.copyStore.size() != 2) {
+            m_error = tr("--copy-store needs two server stores: FROM and TO.");
+            return Error;
+        }
+        return Run;
+    }
     if (!parser.positionalArguments().isEmpty()) {
         m_error = tr("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst());
         return Error;

@@ -163,11 +163,11 @@
     </message>
     <message>
         <location line="+2"/>
-        <source>Use FILE as the server store (default HOME/server/store.sqlite).</source>
-        <translation>FILE als Serverspeicher verwenden (Vorgabe HOME/server/store.sqlite).</translation>
+        <source>Use FILE, or the PostgreSQL database at postgresql://USER[:PASSWORD]@HOST[:PORT]/DBNAME, as the server store (default HOME/server/store.sqlite).</source>
+        <translation>FILE oder die PostgreSQL-Datenbank unter postgresql://USER[:PASSWORD]@HOST[:PORT]/DBNAME als Serverspeicher verwenden (Vorgabe HOME/server/store.sqlite).</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
         <source>Offer the recommended feeds of FILE instead of the built-in catalogue.</source>
         <translation>Die empfohlenen Feeds aus FILE statt des eingebauten Katalogs anbieten.</translation>
     </message>
@@ -227,7 +227,17 @@
         <translation>Ohne Fenster: die Abonnements als OPML-Liste nach FILE schreiben (- für die Standardausgabe) und beenden.</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+4"/>
+        <source>Copy every user of the server store FROM into the store TO (files or postgresql:// addresses), all or nothing, and exit. Usage: pellix --copy-store FROM TO</source>
+        <translation>Alle Benutzer des Serverspeichers FROM in den Speicher TO kopieren (Dateien oder postgresql://-Adressen), alle oder keinen, und beenden. Aufruf: pellix --copy-store FROM TO</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>--copy-store needs two server stores: FROM and TO.</source>
+        <translation>--copy-store braucht zwei Serverspeicher: FROM und TO.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Unexpected argument &apos;%1&apos;.</source>
         <translation>Unerwartetes Argument „%1“.</translation>
     </message>
@@ -366,9 +376,113 @@
     </message>
 </context>
 <context>
+    <name>PostgresServerStore</name>
+    <message>
+        <location filename="../postgresserverstore.cpp" line="+20"/>
+        <source>%1 is not a PostgreSQL address such as postgresql://USER@HOST:PORT/DBNAME.</source>
+        <translation>%1 ist keine PostgreSQL-Adresse wie postgresql://USER@HOST:PORT/DBNAME.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>The PostgreSQL address %1 has the option %2=%3; it understands only sslmode (disable, allow, prefer, require, verify-ca, verify-full).</source>
+        <translation>Die PostgreSQL-Adresse %1 hat die Option %2=%3; verstanden wird nur sslmode (disable, allow, prefer, require, verify-ca, verify-full).</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>The server store %1 needs Qt&apos;s PostgreSQL driver, which is not installed (Debian package libqt6sql6-psql).</source>
+        <translation>Der Serverspeicher %1 braucht den PostgreSQL-Treiber von Qt, der nicht installiert ist (Debian-Paket libqt6sql6-psql).</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>The server store %1 cannot be reached: %2</source>
+        <translation>Der Serverspeicher %1 ist nicht erreichbar: %2</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>The server store %1 cannot be read: %2</source>
+        <translation>Der Serverspeicher %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>The database %1 holds a server store of another version; it is left as it is.</source>
+        <translation>Die Datenbank %1 enthält einen Serverspeicher einer anderen Version; sie bleibt unverändert.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The database %1 is not a pellix server store; it is left as it is.</source>
+        <translation>Die Datenbank %1 ist kein pellix-Serverspeicher; sie bleibt unverändert.</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>The server store %1 cannot be created: %2</source>
+        <translation>Der Serverspeicher %1 kann nicht angelegt werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>ServerStore</name>
     <message>
-        <location filename="../serverstore.cpp" line="+48"/>
+        <location filename="../serverstore.cpp" line="+261"/>
+        <location line="+213"/>
+        <source>The server store %1 cannot be read: %2</source>
+        <translation>Der Serverspeicher %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <location line="-376"/>
+        <location line="+164"/>
+        <source>The server store is not open.</source>
+        <translation>Der Serverspeicher ist nicht geöffnet.</translation>
+    </message>
+    <message>
+        <location line="+154"/>
+        <source>The server has no record of user %1 yet.</source>
+        <translation>Der Server kennt Benutzer %1 noch nicht.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>The server does not keep message %1.</source>
+        <translation>Der Server speichert Nachricht %1 nicht.</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>The server store %1 does not exist.</source>
+        <translation>Den Serverspeicher %1 gibt es nicht.</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>The server store %1 cannot be written: %2</source>
+        <translation>Der Serverspeicher %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>The setting message ends before its settings do.</source>
+        <translation>Die Einstellungsnachricht endet vor ihren Einstellungen.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <location line="+21"/>
+        <source>The feed message ends before its fields do.</source>
+        <translation>Die Feed-Nachricht endet vor ihren Feldern.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>The folder message ends before its folders do.</source>
+        <translation>Die Ordnernachricht endet vor ihren Ordnern.</translation>
+    </message>
+    <message>
+        <location filename="../main.cpp" line="+34"/>
+        <source>Nothing was copied; both stores are as they were.</source>
+        <translation>Nichts wurde kopiert; beide Speicher sind unverändert.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Users copied: %1</source>
+        <translation>Kopierte Benutzer: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SqliteServerStore</name>
+    <message>
+        <location filename="../sqliteserverstore.cpp" line="+19"/>
         <source>The server store %1 is not a file.</source>
         <translation>Der Serverspeicher %1 ist keine Datei.</translation>
     </message>
@@ -393,42 +507,9 @@
         <translation>Die Datei %1 ist kein pellix-Serverspeicher; sie bleibt unverändert.</translation>
     </message>
     <message>
-        <location line="+28"/>
-        <location line="+6"/>
+        <location line="+25"/>
         <source>The server store %1 cannot be created: %2</source>
         <translation>Der Serverspeicher %1 kann nicht angelegt werden: %2</translation>
-    </message>
-    <message>
-        <location line="+16"/>
-        <location line="+152"/>
-        <source>The server store is not open.</source>
-        <translation>Der Serverspeicher ist nicht geöffnet.</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>The server has no record of user %1 yet.</source>
-        <translation>Der Server kennt Benutzer %1 noch nicht.</translation>
-    </message>
-    <message>
-        <location line="+18"/>
-        <source>The server does not keep message %1.</source>
-        <translation>Der Server speichert Nachricht %1 nicht.</translation>
-    </message>
-    <message>
-        <location line="+24"/>
-        <source>The setting message ends before its settings do.</source>
-        <translation>Die Einstellungsnachricht endet vor ihren Einstellungen.</translation>
-    </message>
-    <message>
-        <location line="+26"/>
-        <location line="+21"/>
-        <source>The feed message ends before its fields do.</source>
-        <translation>Die Feed-Nachricht endet vor ihren Feldern.</translation>
-    </message>
-    <message>
-        <location line="+26"/>
-        <source>The folder message ends before its folders do.</source>
-        <translation>Die Ordnernachricht endet vor ihren Ordnern.</translation>
     </message>
 </context>
 </TS>
