@@ -1,5 +1,6 @@
 #include "client/commandline.h"
 #include "client/proxyconfig.h"
+#include "testhelpers.h"
 
 #include <QTest>
 
@@ -53,28 +54,10 @@ void tst_CommandLine::acceptsEveryFlag()
         QVERIFY2(line.helpText().contains(QLatin1String(flag)), flag);
 }
 
+// Each refused command line and a word its error message must mention.
 void tst_CommandLine::refusesBadInput_data()
 {
-    QTest::addColumn<QString>("args");
-    QTest::addColumn<QString>("mentions");
-    const char *rows[][3] = {{"unknown flag", "--colour", "colour"},
-        {"positional", "feed.xml", "feed.xml"}, {"user not a number", "--user abc", "abc"},
-        {"user zero", "--user 0", "--user"}, {"user negative", "--user=-3", "-3"},
-        {"user too big", "--user 4294967296", "4294967296"},
-        {"user twice", "--user=1 --user=2", "--user"}, {"missing value", "--home", "home"},
-        {"empty value", "--brand=", "--brand"}, {"language", "--lang fr", "fr"},
-        {"open", "--open mail", "mail"}, {"proxy scheme", "--proxy ftp://p:21", "ftp://p:21"},
-        {"subscribe not a web address", "--subscribe file:///etc/passwd", "file:///etc/passwd"},
-        {"subscribe without host", "--subscribe http://", "http://"},
-        {"open while headless", "--update --open=viewer", "--update"},
-        {"discover not a web address", "--discover ftp://example.test/", "ftp://example.test/"},
-        {"discover without a value", "--discover=", "--discover"},
-        {"discover while updating", "--discover example.test --update", "--discover"},
-
-        {"copy without target", "--copy-store a.sqlite", "--copy-store"},
-        {"copy of three", "--copy-store a b c", "--copy-store"}};
-    for (const auto &row : rows)
-        QTest::newRow(row[0]) << QString::fromLatin1(row[1]) << QString::fromLatin1(row[2]);
+    TestHelpers::addRows(QStringLiteral("cases/refused-command-lines.txt"), {"args", "mentions"});
 }
 
 void tst_CommandLine::refusesBadInput()
@@ -88,19 +71,7 @@ void tst_CommandLine::refusesBadInput()
 
 void tst_CommandLine::proxy_data()
 {
-    // "--proxy" value, or "env NAME=VALUE|..."; expected "kind|host|port|user".
-    QTest::addColumn<QString>("given");
-    QTest::addColumn<QString>("expected");
-    const char *rows[][3] = {{"none", "", "0||0|"},
-        {"http with user", "http://me:secret@proxy.lan:3128", "1|proxy.lan|3128|me"},
-        {"bare host", "proxy.lan:8080", "1|proxy.lan|8080|"},
-        {"socks", "socks5h://10.0.0.1", "3|10.0.0.1|1080|"},
-        {"env https first", "env https_proxy=http://s:1|http_proxy=http://h:2", "1|s|1|"},
-        {"env upper case", "env HTTP_PROXY=http://h:2", "1|h|2|"},
-        {"env all_proxy", "env all_proxy=socks5://a:9", "3|a|9|"},
-        {"env unusable skipped", "env https_proxy=ftp://x|http_proxy=http://h:2", "1|h|2|"}};
-    for (const auto &row : rows)
-        QTest::newRow(row[0]) << QString::fromLatin1(row[1]) << QString::fromLatin1(row[2]);
+    TestHelpers::addRows(QStringLiteral("cases/proxies.txt"), {"given", "expected"});
 }
 
 void tst_CommandLine::proxy()

@@ -304,21 +304,7 @@ void tst_ServerStore::brokenRecordsAreNotAnswered()
 
 void tst_ServerStore::unreachableServersFailInTime_data()
 {
-    // {port} is a port nothing listens on, {silent} one that accepts and never answers.
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("mentions");
-    QTest::newRow("nothing listens")
-        << u"postgresql://pellix:secret@127.0.0.1:{port}/news"_s << u"cannot be reached"_s;
-    QTest::newRow("silent server")
-        << u"postgresql://pellix:secret@127.0.0.1:{silent}/news"_s << u"timeout"_s;
-    QTest::newRow("missing database")
-        << u"postgresql://pellix:secret@127.0.0.1:{server}/nosuchdb"_s << u"does not exist"_s;
-    QTest::newRow("no database named")
-        << u"postgresql://pellix:secret@127.0.0.1:5432"_s << u"DBNAME"_s;
-    QTest::newRow("unknown option")
-        << u"postgresql://pellix:secret@127.0.0.1/news?colour=red"_s << u"colour"_s;
-    QTest::newRow("unknown ssl mode")
-        << u"postgres://pellix:secret@127.0.0.1/news?sslmode=maybe"_s << u"maybe"_s;
+    TestHelpers::addRows(QStringLiteral("cases/unreachable-servers.txt"), {"address", "mentions"});
 }
 
 void tst_ServerStore::unreachableServersFailInTime()
